@@ -56,6 +56,42 @@ void clearGdalError() {
   firstFailure.clear();
 }
 
+std::string shownSource(const std::string& openName) {
+  std::string out = openName;
+  // Keyword form: password=value or password='value with \' escapes'.
+  for (std::size_t at = 0; (at = out.find("password", at)) != std::string::npos;) {
+    std::size_t i = at + 8;
+    const bool keyword = at == 0 || out[at - 1] == ' ' || out[at - 1] == ':';
+    while (i < out.size() && out[i] == ' ') ++i;
+    if (!keyword || i >= out.size() || out[i] != '=') {
+      at += 8;
+      continue;
+    }
+    ++i;
+    while (i < out.size() && out[i] == ' ') ++i;
+    std::size_t end = i;
+    if (end < out.size() && out[end] == '\'') {
+      for (++end; end < out.size() && out[end] != '\''; ++end)
+        if (out[end] == '\\') ++end;
+      end = std::min(out.size(), end + 1);
+    } else {
+      while (end < out.size() && out[end] != ' ') ++end;
+    }
+    out.replace(i, end - i, "***");
+    at = i + 3;
+  }
+  // URI form: scheme://user:password@host.
+  if (const auto scheme = out.find("://"); scheme != std::string::npos) {
+    const auto hostStart = scheme + 3;
+    const auto at = out.find('@', hostStart), slash = out.find('/', hostStart);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      const auto colon = out.find(':', hostStart);
+      if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
+    }
+  }
+  return out;
+}
+
 void throwHostError(const std::string& message) { throw host::HostError(com::E_FAIL, text::fromUtf8(message)); }
 
 void throwGdalError(const std::string& what) {
